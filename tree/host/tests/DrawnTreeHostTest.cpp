@@ -1,7 +1,9 @@
 // The tree's host on the drawn control: the tree's timers run through the host's own timer
 // owner and end with the tree, and the string tree is the table the control's accessible
 // object reads (rows in display order, columns in display order, texts through OnGetText,
-// selection and focus); keys and a header drag arrive through the control's own events.
+// selection and focus); keys and a header drag arrive through the control's own events,
+// and, made by xdotool on the private desktop, as the X server's real key and pointer events
+// (a header drag's release, Tab into the list, operator characters during a search).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 
 #include "platform/widgets/Widgets.TimerClock.h"
 #include "platform/widgets/Widgets.Timers.h"
+#include "platform/widgets/Widgets.Controls.Buttons.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
@@ -274,6 +277,174 @@ TEST(DrawnTreeHost, EscapeCallsOffAHeaderDrag) {
     EXPECT_TRUE(tree.Header().States().Empty()) << "the drag is over before the release";
     SendPointer(widget, GDK_BUTTON_RELEASE, 210, y);
     EXPECT_EQ(columns.PositionTable(), (std::vector<TColumnIndex>{0, 1}));
+}
+
+// ---- Real input: the X server's events, made by xdotool on the private desktop ----------
+
+// Runs xdotool there; the events it makes reach the window as a user's would, and arrive
+// when the test next runs the main loop.
+void Xdo(std::vector<std::string> args) {
+    const auto& session = widgets::gtktest::GtkTestEnv().session;
+    ASSERT_TRUE(session) << "the desktop of this test process";
+    args.insert(args.begin(), "xdotool");
+    const testsupport::ExecResult result = session->Run(args);
+    EXPECT_TRUE(result.Ok()) << args[1] << ": " << result.Describe();
+}
+
+// A point of the widget's window on the screen, as xdotool words it.
+std::vector<std::string> OnScreen(GtkWidget* widget, int x, int y) {
+    gint left = 0, top = 0;
+    gdk_window_get_origin(gtk_widget_get_window(widget), &left, &top);
+    return {std::to_string(left + x), std::to_string(top + y)};
+}
+
+// Keys typed on the desktop go to the active window: the test's.
+bool Activate(GtkWidget* widget) {
+    GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(widget));
+    gtk_window_present(window);
+    return widgets::testing::RunUntil([&] { return gtk_window_is_active(window) != FALSE; });
+}
+
+void MoveTo(GtkWidget* widget, int x, int y, std::vector<std::string> then = {}) {
+    std::vector<std::string> args = {"mousemove"};
+    for (const std::string& word : OnScreen(widget, x, y)) args.push_back(word);
+    args.insert(args.end(), then.begin(), then.end());
+    Xdo(args);
+}
+
+// A press the header takes, let go over a row of the shown tree: after a column edge's
+// drag, or after Escape called off an edge's or a heading's drag, no row is clicked. A
+// click on another row follows, so the release has surely arrived when that click has.
+TEST(DrawnTreeHost, TheReleaseOfAHeaderDragOverARowClicksNoRow) {
+    QUENVAIL_REQUIRE_GTK();
+    struct Case {
+        const char* name;
+        int pressX;
+        bool escape;
+        TRTHeaderState during;
+    };
+    const Case cases[] = {
+        {"a column edge's drag", 101, false, TRTHeaderState::WidthTracking},
+        {"a column edge's drag called off", 101, true, TRTHeaderState::WidthTracking},
+        {"a heading's drag called off", 50, true, TRTHeaderState::DragActive},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TShownTree shown([](TRamulStringTree& tree) {
+            tree.Header().SetOptions(tree.Header().Options() | TRTHeaderOption::hoVisible);
+            tree.Header().Columns()[0].SetWidth(100);
+            tree.Header().Columns()[1].SetWidth(100);
+        });
+        TRamulStringTree& tree = shown.tree;
+        GtkWidget* widget = shown.Focused();
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(Activate(widget));
+        std::vector<PRamulNode> clicked;
+        tree.OnNodeClick = [&](TBaseRamulTree*, const THitInfo& hit) { clicked.push_back(hit.HitNode); };
+        const int header = tree.Header().Height(), row = static_cast<int>(tree.DefaultNodeHeight());
+        const int overFirst = header + row / 2, overThird = header + 2 * row + row / 2;
+        const PRamulNode third = tree.FirstNode()->NextSibling->NextSibling;
+
+        MoveTo(widget, c.pressX, header / 2, {"mousedown", "1"});
+        MoveTo(widget, c.pressX + 100, overFirst);
+        ASSERT_TRUE(widgets::testing::RunUntil([&] { return tree.Header().States().Contains(c.during); }));
+        if (c.escape) {
+            Xdo({"key", "Escape"});
+            ASSERT_TRUE(widgets::testing::RunUntil([&] { return tree.Header().States().Empty(); }));
+        }
+        MoveTo(widget, 60, overFirst, {"mouseup", "1"});
+        MoveTo(widget, 60, overThird, {"click", "1"});
+        ASSERT_TRUE(widgets::testing::RunUntil([&] { return !clicked.empty() && clicked.back() == third; }));
+        EXPECT_EQ(clicked, std::vector<PRamulNode>{third}) << "the release over the first row clicked it";
+        EXPECT_EQ(tree.FocusedNode(), third);
+    }
+}
+
+// Tab and Shift+Tab from the buttons around the list move the keyboard focus into it: the
+// list then has a focused row, the first, and the context-menu key opens that row's menu.
+TEST(DrawnTreeHost, TabbingIntoTheListFocusesARowForTheMenuKey) {
+    QUENVAIL_REQUIRE_GTK();
+    struct Case {
+        const char* name;
+        bool fromAfter;
+        const char* key;
+    };
+    for (const Case& c : {Case{"Tab", false, "Tab"}, Case{"Shift+Tab", true, "shift+Tab"}}) {
+        SCOPED_TRACE(c.name);
+        widgets::TForm form;
+        widgets::TButton& before = form.Client().Add<widgets::TButton>("Before");
+        TDrawnTreeHost host;
+        TRamulStringTree tree(host);
+        host.Attach(&tree);
+        FillDevices(tree);
+        std::vector<PRamulNode> asked;
+        tree.OnGetPopupMenu = [&](TBaseRamulTree*, PRamulNode node, TColumnIndex, const TTreePoint&, bool&,
+                                  TPopupMenuHandle& menu) {
+            asked.push_back(node);
+            menu = static_cast<TPopupMenuHandle>(3);
+        };
+        int menus = 0;
+        host.OnPopupMenu = [&](TPopupMenuHandle, TTreePoint) { ++menus; };
+        form.SetSize(400, 260);
+        host.Control().Control().SetExpand(true);
+        form.Client().Insert(host.Control().Control());
+        widgets::TButton& after = form.Client().Add<widgets::TButton>("After");
+        form.Show();
+        ASSERT_TRUE(widgets::testing::RunUntil([&] { return host.ClientSize().Height > 100; }));
+        widgets::TButton& start = c.fromAfter ? after : before;
+        ASSERT_TRUE(Activate(start.Widget()));
+        start.SetFocus();
+        ASSERT_TRUE(widgets::testing::RunUntil([&] { return gtk_widget_has_focus(start.Widget()) != FALSE; }));
+
+        Xdo({"key", c.key});
+        EXPECT_TRUE(widgets::testing::RunUntil([&] { return tree.FocusedNode() != nullptr; }, std::chrono::seconds(5)))
+            << "no focused row after the Tab";
+        EXPECT_EQ(tree.FocusedNode(), tree.FirstNode());
+        Xdo({"key", "Menu"});
+        ASSERT_TRUE(widgets::testing::RunUntil([&] { return menus == 1; }));
+        EXPECT_EQ(asked, std::vector<PRamulNode>{tree.FirstNode()});
+    }
+}
+
+// Typed during an incremental search, + - * / are searched for as the characters they are,
+// not taken as the keypad's expand and collapse keys: "a" then the character focuses the row
+// that begins so, and no row opens or closes.
+TEST(DrawnTreeHost, OperatorCharactersTypedDuringASearchAreSearchedFor) {
+    QUENVAIL_REQUIRE_GTK();
+    static const char* const kNames[] = {"x", "a", "a+", "a-", "a*", "a/"};
+    TShownTree shown([](TRamulStringTree& tree) {
+        tree.OnGetText = [](TBaseRamulTree* sender, PRamulNode node, TColumnIndex, TRSTTextType, std::string& text) {
+            text = node->Parent == sender->RootNode() ? kNames[node->Index] : "port";
+        };
+        tree.SetRootNodeCount(6);
+        tree.SetIncrementalSearchTimeout(10000);  // no pause ends a search between two keys
+    });
+    TRamulStringTree& tree = shown.tree;
+    GtkWidget* widget = shown.Focused();
+    ASSERT_NE(widget, nullptr);
+    ASSERT_TRUE(Activate(widget));
+    const auto rowNamed = [&](const std::string& name) {
+        for (PRamulNode node = tree.FirstNode(); node; node = node->NextSibling)
+            if (name == kNames[node->Index]) return node;
+        return PRamulNode{};
+    };
+    struct Case {
+        const char* key;
+        const char* row;
+    };
+    for (const Case& c : {Case{"plus", "a+"}, Case{"minus", "a-"}, Case{"asterisk", "a*"}, Case{"slash", "a/"},
+                          Case{"KP_Add", "a+"}, Case{"KP_Divide", "a/"}}) {
+        SCOPED_TRACE(c.key);
+        tree.SetIncrementalSearch(TRTIncrementalSearch::isNone);  // ends the last search
+        tree.SetIncrementalSearch(TRTIncrementalSearch::isAll);
+        tree.SetFocusedNode(rowNamed("x"));
+        Xdo({"key", "--delay", "30", "a", c.key});
+        EXPECT_TRUE(
+            widgets::testing::RunUntil([&] { return tree.FocusedNode() == rowNamed(c.row); }, std::chrono::seconds(5)))
+            << "focused: " << (tree.FocusedNode() ? kNames[tree.FocusedNode()->Index] : "none");
+        for (PRamulNode node = tree.FirstNode(); node; node = node->NextSibling)
+            EXPECT_FALSE(tree.Expanded(node)) << kNames[node->Index];
+    }
 }
 
 }  // namespace
