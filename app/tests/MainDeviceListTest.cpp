@@ -2,8 +2,10 @@
 // table: every column's text, order and picture, the catalog read at each look (a device
 // marked known changes its picture without a rescan), the re-sort after a row is replaced,
 // the known and unknown counts and the first unknown device selected, the web link under
-// the pointer and its click, the column layout through a real database (read back by the
-// sqlite3 program) with the Visible Columns menu, and the picture sizes per resolution.
+// the pointer and its click (and, with real pointer and keys through the X server, no click
+// from a heading's drag let go over it, and a focused row after Shift+Tab into the list), the
+// column layout through a real database (read back by the sqlite3 program) with the Visible
+// Columns menu, and the picture sizes per resolution.
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@
 #include "net/addr/Core.Formatter.h"
 #include "net/addr/NetUtil.VendorLookup.h"
 #include "platform/rtl/Rtl.DateTime.h"
+#include "platform/widgets/Widgets.Controls.Buttons.h"
 #include "platform/widgets/Widgets.Forms.h"
 #include "platform/widgets/tests/AccessibleProbe.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
@@ -368,6 +371,83 @@ TEST(MainDeviceList, WebLinksShowAHandAndOpenTheDevicePage) {
     f.list->stMainViewNodeDblClick(hit);
     EXPECT_EQ(f.webPageActions, 1);
     EXPECT_EQ(f.propertiesActions, 2);
+}
+
+// Real pointer and keys on the shown list, through the X server (xdotool on the private
+// desktop): the edge of a heading dragged and let go over a device's web-link picture opens no
+// page, nor does it after Escape called the drag off; a click on the picture does. Shift+Tab
+// from a button after the list leaves its first row focused.
+TEST(MainDeviceList, AHeadingDragLetGoOverAWebLinkOpensNoPageAndTabFocusesARow) {
+    QUENVAIL_REQUIRE_GTK();
+    TListFixture f;
+    widgets::TButton& after = f.form->Client().Add<widgets::TButton>("After");
+    after.SetVisible(true);
+    TRamulStringTree& view = f.list->stMainView();
+    // The list's place and its columns' widths settle with the button shown.
+    ASSERT_TRUE(widgets::testing::ActivateWindowOf(f.list->Control().Widget()));
+    ASSERT_TRUE(widgets::testing::RunUntil([&] { return gtk_widget_get_mapped(after.Widget()) != FALSE; }));
+    widgets::testing::DrainEvents();
+    using widgets::testing::RunUntil;
+    using widgets::testing::Xdo;
+    const auto at = [&](int x, int y) {
+        const tree::TTreePoint p = view.Host().ClientToScreen({x, y});
+        return std::vector<std::string>{std::to_string(p.X), std::to_string(p.Y)};
+    };
+    const auto moveTo = [&](int x, int y, std::vector<std::string> then = {}) {
+        std::vector<std::string> args = {"mousemove"};
+        for (const std::string& word : at(x, y)) args.push_back(word);
+        args.insert(args.end(), then.begin(), then.end());
+        Xdo(args);
+    };
+    const auto nodeAt = [&](int x, int y) {
+        tree::THitInfo hit;
+        view.HitTest(x, y, true, hit);
+        return hit.HitNode;
+    };
+    const int name = static_cast<int>(TMainColumn::mcName);
+    const widgets::TDrawnBox link = f.Table().CellBox(2, name);
+    const int linkY = link.y + link.height / 2;
+    int linkX = -1;
+    for (int x = link.x; x < link.x + link.width && linkX < 0; ++x) {
+        tree::THitInfo hit;
+        view.HitTest(x, linkY, true, hit);
+        if (f.list->IsWebLinkHit(hit)) linkX = x;
+    }
+    ASSERT_GE(linkX, 0);
+    const int headingY = view.Header().Height() / 2;
+
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "called off" : "let go");
+        // The right edge of the heading after Name: dragging it leaves the Name cells in place.
+        const widgets::TDrawnBox next = f.Table().CellBox(0, name + 1);
+        const int edgeX = next.x + next.width;
+        moveTo(edgeX, headingY, {"mousedown", "1"});
+        moveTo(linkX, linkY);
+        ASSERT_TRUE(RunUntil([&] { return view.Header().States().Contains(tree::TRTHeaderState::WidthTracking); }));
+        if (escape) {
+            Xdo({"key", "Escape"});
+            ASSERT_TRUE(RunUntil([&] { return view.Header().States().Empty(); }));
+        }
+        moveTo(linkX, linkY, {"mouseup", "1"});
+        // A click on another row's address follows; once it has come, so has the release.
+        const widgets::TDrawnBox address = f.Table().CellBox(escape ? 0 : 1, static_cast<int>(TMainColumn::mcAddress));
+        const tree::PRamulNode row = nodeAt(address.x + 4, address.y + address.height / 2);
+        ASSERT_NE(row, nullptr);
+        moveTo(address.x + 4, address.y + address.height / 2, {"click", "1"});
+        ASSERT_TRUE(RunUntil([&] { return view.FocusedNode() == row; }));
+        EXPECT_EQ(f.opened, std::vector<std::string>{}) << "the release over the picture opened the page";
+    }
+    moveTo(linkX, linkY, {"click", "1"});
+    EXPECT_TRUE(RunUntil([&] { return f.opened.size() == 1; })) << "a click on the picture opens it";
+
+    view.SetFocusedNode(nullptr);
+    after.SetFocus();
+    ASSERT_TRUE(RunUntil([&] { return gtk_widget_has_focus(after.Widget()) != FALSE; }));
+    Xdo({"key", "shift+Tab"});
+    EXPECT_TRUE(RunUntil([&] { return view.FocusedNode() != nullptr; }, std::chrono::seconds(5)))
+        << "no focused row after Shift+Tab";
+    const widgets::TDrawnBox first = f.Table().CellBox(0, name);
+    EXPECT_EQ(view.FocusedNode(), nodeAt(first.x + 4, first.y + first.height / 2));
 }
 
 TEST(MainDeviceList, ColumnLayoutSurvivesTheDatabaseWithItsMenu) {

@@ -1,9 +1,9 @@
 #pragma once
 // What every widget test shares beside the GTK start-up of GtkTestEnv.h: waits that serve
 // the main loop until a condition holds or a bound passes (never a sleep), answers to modal
-// dialogs from the loop, the dialogs on the screen, synthetic key presses and a catcher for the application's
-// exception handler. One copy for all: two inline helpers of one name in two headers break
-// the link of the one test binary.
+// dialogs from the loop, the dialogs on the screen, synthetic key presses, real input through
+// xdotool and a catcher for the application's exception handler. One copy for all: two
+// inline helpers of one name in two headers break the link of the one test binary.
 
 #include <gtk/gtk.h>
 
@@ -11,6 +11,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/widgets/Widgets.Application.h"
 #include "platform/widgets/tests/GtkTestEnv.h"
@@ -108,6 +109,24 @@ inline bool SendKeyToWidget(GtkWidget* widget, guint keyval, GdkModifierType sta
     g_signal_emit_by_name(widget, "key-press-event", event, &handled);
     gdk_event_free(event);
     return handled;
+}
+
+// Real input: xdotool run on the test's private desktop. Its key and pointer events reach
+// the windows through the X server, as a user's do (grabs, focus, the window's own handling),
+// and arrive when the test next serves the main loop. A failed run fails the test.
+inline void Xdo(std::vector<std::string> args) {
+    const auto& session = gtktest::GtkTestEnv().session;
+    ASSERT_TRUE(session) << "xdotool needs this test process's own desktop";
+    args.insert(args.begin(), "xdotool");
+    const testsupport::ExecResult result = session->Run(args);
+    EXPECT_TRUE(result.Ok()) << args[1] << ": " << result.Describe();
+}
+
+// Makes the widget's window the active one, which the keys typed on the desktop go to.
+inline bool ActivateWindowOf(GtkWidget* widget) {
+    GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(widget));
+    gtk_window_present(window);
+    return RunUntil([&] { return gtk_window_is_active(window) != FALSE; });
 }
 
 // Catches what reaches the application's exception handler while alive.

@@ -281,28 +281,13 @@ TEST(DrawnTreeHost, EscapeCallsOffAHeaderDrag) {
 
 // ---- Real input: the X server's events, made by xdotool on the private desktop ----------
 
-// Runs xdotool there; the events it makes reach the window as a user's would, and arrive
-// when the test next runs the main loop.
-void Xdo(std::vector<std::string> args) {
-    const auto& session = widgets::gtktest::GtkTestEnv().session;
-    ASSERT_TRUE(session) << "the desktop of this test process";
-    args.insert(args.begin(), "xdotool");
-    const testsupport::ExecResult result = session->Run(args);
-    EXPECT_TRUE(result.Ok()) << args[1] << ": " << result.Describe();
-}
+using widgets::testing::Xdo;
 
 // A point of the widget's window on the screen, as xdotool words it.
 std::vector<std::string> OnScreen(GtkWidget* widget, int x, int y) {
     gint left = 0, top = 0;
     gdk_window_get_origin(gtk_widget_get_window(widget), &left, &top);
     return {std::to_string(left + x), std::to_string(top + y)};
-}
-
-// Keys typed on the desktop go to the active window: the test's.
-bool Activate(GtkWidget* widget) {
-    GtkWindow* window = GTK_WINDOW(gtk_widget_get_toplevel(widget));
-    gtk_window_present(window);
-    return widgets::testing::RunUntil([&] { return gtk_window_is_active(window) != FALSE; });
 }
 
 void MoveTo(GtkWidget* widget, int x, int y, std::vector<std::string> then = {}) {
@@ -338,7 +323,7 @@ TEST(DrawnTreeHost, TheReleaseOfAHeaderDragOverARowClicksNoRow) {
         TRamulStringTree& tree = shown.tree;
         GtkWidget* widget = shown.Focused();
         ASSERT_NE(widget, nullptr);
-        ASSERT_TRUE(Activate(widget));
+        ASSERT_TRUE(widgets::testing::ActivateWindowOf(widget));
         std::vector<PRamulNode> clicked;
         tree.OnNodeClick = [&](TBaseRamulTree*, const THitInfo& hit) { clicked.push_back(hit.HitNode); };
         const int header = tree.Header().Height(), row = static_cast<int>(tree.DefaultNodeHeight());
@@ -392,7 +377,7 @@ TEST(DrawnTreeHost, TabbingIntoTheListFocusesARowForTheMenuKey) {
         form.Show();
         ASSERT_TRUE(widgets::testing::RunUntil([&] { return host.ClientSize().Height > 100; }));
         widgets::TButton& start = c.fromAfter ? after : before;
-        ASSERT_TRUE(Activate(start.Widget()));
+        ASSERT_TRUE(widgets::testing::ActivateWindowOf(start.Widget()));
         start.SetFocus();
         ASSERT_TRUE(widgets::testing::RunUntil([&] { return gtk_widget_has_focus(start.Widget()) != FALSE; }));
 
@@ -422,7 +407,7 @@ TEST(DrawnTreeHost, OperatorCharactersTypedDuringASearchAreSearchedFor) {
     TRamulStringTree& tree = shown.tree;
     GtkWidget* widget = shown.Focused();
     ASSERT_NE(widget, nullptr);
-    ASSERT_TRUE(Activate(widget));
+    ASSERT_TRUE(widgets::testing::ActivateWindowOf(widget));
     const auto rowNamed = [&](const std::string& name) {
         for (PRamulNode node = tree.FirstNode(); node; node = node->NextSibling)
             if (name == kNames[node->Index]) return node;
