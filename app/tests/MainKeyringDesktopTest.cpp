@@ -109,8 +109,9 @@ protected:
             {"push_button", "Test"}};
         for (size_t page = 0; page < shownOnPage.size(); ++page) {
             if (page > 0) Tool({"xdotool", "key", "ctrl+Tab"});
+            const bool failedBefore = HasFailure();
             Click({"--window", "Settings", "box", shownOnPage[page][0], shownOnPage[page][1]});
-            ASSERT_FALSE(HasFailure()) << "page " << page << " did not show";
+            if (!failedBefore) ASSERT_FALSE(HasFailure()) << "page " << page << " did not show";
         }
     }
     // The Test button, answered by a box that says it went.
@@ -134,6 +135,11 @@ protected:
         return line.starts_with("longest ") ? std::stoi(line.substr(8)) : 1000000;
     }
     int LongestWaitMs(const std::string& seconds) { return LongestWaitMs(*StartProbe(seconds)); }
+    // A measurement across an OK also spans the dialog's own work (its save, its window
+    // going, the main window redrawn), which two loaded cores under the sanitizers have
+    // stretched to half a second; a window that waited on the keyring would keep the probe
+    // waiting for the whole hold, seconds, or for a bound of 4 s as it once did.
+    static constexpr int kOkHandledWithinMs = 1500;
     std::string PeerState() {
         std::ifstream in(folder_ / "peer.json");
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -173,8 +179,12 @@ TEST_F(MainKeyringDesktopTest, WithAKeyringThePasswordLivesThereAcrossARestartAn
     MakeDatabase(server, pki_.Crt("ca"));
 
     std::unique_ptr<Background> program = Start("program-1.log");
-    // The keyring takes it without the window waiting; then the database lets it go.
-    EXPECT_TRUE(NetnsLab::WaitUntil([&] { return KeyringDaemon::Lookup(server, kUser) == kPassword; }, kPatience));
+    // The keyring takes it without the window waiting; then the database lets it go (at the
+    // save that follows the keyring's answer, which the program may not have had yet when
+    // the keyring holds the entry).
+    EXPECT_TRUE(NetnsLab::WaitUntil(
+        [&] { return KeyringDaemon::Lookup(server, kUser) == kPassword && Config("AdvMailPassword") == "\n"; },
+        kPatience));
     End(*program);
     EXPECT_EQ(Config("AdvMailPassword"), "\n") << "the column is left empty";
     EXPECT_EQ(KeyringDaemon::Lookup(server, kUser), kPassword);
@@ -257,7 +267,7 @@ TEST_F(MainKeyringDesktopTest, ADismissedStoreKeepsThePasswordOutOfConfigIsSaidO
     const std::unique_ptr<BackgroundProcess> probe = StartProbe("6");
     Click({"--window", "Settings", "click", "push_button", "OK"});
     ASSERT_TRUE(peer.WaitFor("held create")) << peer.Log();
-    EXPECT_LT(LongestWaitMs(*probe), 100);
+    EXPECT_LT(LongestWaitMs(*probe), kOkHandledWithinMs);
     peer.Dismiss();
     const std::string kept = KeptForTheSessionNotice();
     const std::string status = Reader({"status", kept});
@@ -286,7 +296,7 @@ TEST_F(MainKeyringDesktopTest, AClearAnsweredLateIsDone) {
     const std::unique_ptr<BackgroundProcess> probe = StartProbe("6");
     Click({"--window", "Settings", "click", "push_button", "OK"});
     ASSERT_TRUE(peer.WaitFor("held delete")) << peer.Log();
-    EXPECT_LT(LongestWaitMs(*probe), 100);
+    EXPECT_LT(LongestWaitMs(*probe), kOkHandledWithinMs);
     peer.Complete();
     ASSERT_TRUE(peer.WaitFor("completed delete done")) << peer.Log();
     End(*program);
