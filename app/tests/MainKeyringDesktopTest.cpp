@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ protected:
     std::string Database() const { return folder_ / "data/quenvail/Quenvail.DB"; }
     std::string Config(const std::string& name) {
         return core::testing::Cli(Database(), "SELECT VALUE FROM CONFIG WHERE NAME = '" + name + "'");
+    }
+    // The same while the program runs: nothing while a save of its holds the database.
+    std::optional<std::string> ConfigWhileRunning(const std::string& name) {
+        const ExecResult read = RunProcess(
+            {core::testing::kSqliteCli, "-bail", Database(), "SELECT VALUE FROM CONFIG WHERE NAME = '" + name + "'"});
+        return read.Ok() ? std::optional<std::string>(read.out) : std::nullopt;
     }
     // A database that names an adapter that does not exist, the DHCP listener off (the
     // program sends and hears nothing), and e-mail to server with the password in CONFIG.
@@ -183,7 +190,10 @@ TEST_F(MainKeyringDesktopTest, WithAKeyringThePasswordLivesThereAcrossARestartAn
     // save that follows the keyring's answer, which the program may not have had yet when
     // the keyring holds the entry).
     EXPECT_TRUE(NetnsLab::WaitUntil(
-        [&] { return KeyringDaemon::Lookup(server, kUser) == kPassword && Config("AdvMailPassword") == "\n"; },
+        [&] {
+            return KeyringDaemon::Lookup(server, kUser) == kPassword &&
+                   ConfigWhileRunning("AdvMailPassword") == std::optional<std::string>("\n");
+        },
         kPatience));
     End(*program);
     EXPECT_EQ(Config("AdvMailPassword"), "\n") << "the column is left empty";
