@@ -6,7 +6,8 @@
 // its prompts until the test answers them (a locked keyring and its user): a lookup
 // answered late is the session's password, a dismissed store is said once and not asked
 // again, a clear answered late is done; meanwhile the window's main loop answers within
-// 100 ms.
+// 100 ms. The Settings dialog that these tests open and close leaves the accessible tree
+// sound for the readers that follow.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -218,6 +219,21 @@ TEST_F(MainKeyringDesktopTest, WithoutASecretServiceThePasswordStaysInTheDatabas
     End(*program);
     EXPECT_EQ(Config("AdvMailPassword"), std::string(kPassword) + "\n");
     EXPECT_EQ(Count(program->Output(), notice_), 1u) << "at start, and not again at the end: " << program->Output();
+}
+
+// Each reader asks the program for its whole accessible tree. A Settings dialog closed on a
+// later page once announced its first page as a new child while it was torn down, and the
+// next reader was handed that freed page: a crash, or a wrong tree.
+TEST_F(MainKeyringDesktopTest, TheSettingsDialogClosedOnALaterPageLeavesTheNextReadersASoundTree) {
+    MakeDatabase("mail.lab.example");
+    std::unique_ptr<Background> program = Start("program.log");
+    for (int round = 0; round < 3; ++round) {
+        OpenEmailSettings();
+        Click({"--window", "Settings", "click", "push_button", "OK"});
+    }
+    End(*program);
+    // What a freed object handed to a reader says when it does not crash the program.
+    EXPECT_EQ(program->Output().find("g_object_ref: assertion"), std::string::npos) << program->Output();
 }
 
 TEST_F(MainKeyringDesktopTest, AKeyringThatNeverAnswersNeitherHoldsTheWindowNorLosesThePassword) {

@@ -172,6 +172,13 @@ TNotebook::TNotebook() : TControl(gtk_stack_new()) {
 }
 
 TNotebook::~TNotebook() {
+    // The shown page goes last. Taking the shown page away while others remain makes the
+    // stack show another one, which its accessible announces as a new child; an
+    // accessibility bridge that caches children would keep that page, freed a moment
+    // later, and hand it to the next reader.
+    GtkWidget* shown = gtk_stack_get_visible_child(GTK_STACK(Widget()));
+    std::stable_partition(pages_.begin(), pages_.end(),
+                          [shown](const std::unique_ptr<TPage>& page) { return page->Widget() == shown; });
     while (!pages_.empty()) pages_.pop_back();
 }
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+
 #include "platform/widgets/Widgets.Controls.Buttons.h"
 #include "platform/widgets/Widgets.Controls.Containers.h"
 #include "platform/widgets/Widgets.Controls.Edits.h"
@@ -95,6 +98,29 @@ TEST(ControlsContainers, PageStackShowsOnlyItsCurrentPage) {
         gtk_container_remove(GTK_CONTAINER(window), pages.Widget());
     }
     gtk_widget_destroy(window);
+}
+
+// A page stack's accessible lists only the shown page and announces the page shown next as a
+// new child. Torn down, the stack shows no other page meanwhile: a bridge that caches what
+// it was told would otherwise keep a page that is freed a moment later and hand it to the
+// next accessibility reader.
+TEST(ControlsContainers, APageStackTornDownAnnouncesNoOtherPage) {
+    QUENVAIL_REQUIRE_GTK();
+    for (const int shown : {0, 1, 2}) {
+        SCOPED_TRACE("page shown: " + std::to_string(shown));
+        GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        auto pages = std::make_unique<TNotebook>();
+        for (int i = 0; i < 3; ++i) pages->AddPage("page" + std::to_string(i)).Add<TLabel>("text");
+        gtk_container_add(GTK_CONTAINER(window), pages->Widget());
+        gtk_widget_show_all(window);
+        pages->SetPageIndex(shown);
+        int announced = 0;
+        g_signal_connect_swapped(gtk_widget_get_accessible(pages->Widget()), "children-changed::add",
+                                 G_CALLBACK(+[](int* count) { ++*count; }), &announced);
+        pages.reset();
+        EXPECT_EQ(announced, 0);
+        gtk_widget_destroy(window);
+    }
 }
 
 TEST(ControlsContainers, TranslationReachesEveryControlInside) {
