@@ -69,7 +69,6 @@ struct TSecretStore::TCall {
 
     TCall(TSecretStore& store, TStep first) : Owner(&store), Step(std::move(first)), Cancellable(g_cancellable_new()) {
         Owner->calls_->waiting.insert(this);
-        ++Owner->waiting_;
     }
     ~TCall() { g_object_unref(Cancellable); }
     TCall(const TCall&) = delete;
@@ -87,7 +86,6 @@ struct TSecretStore::TCall {
         step(*call, source, result);
         if (call->Step) return;  // a next step is under way
         call->Owner->calls_->waiting.erase(call);
-        --call->Owner->waiting_;
         const std::function<void()> deliver = std::move(call->Deliver);
         delete call;
         if (deliver) deliver();
@@ -100,6 +98,8 @@ struct TSecretStore::TCall {
 };
 
 TSecretStore::TSecretStore() : calls_(std::make_unique<TCalls>()) {}
+
+size_t TSecretStore::Waiting() const { return calls_->waiting.size(); }
 
 TSecretStore::~TSecretStore() {
     // Nothing is waited for: each call's callback ends it on the main loop, or the program

@@ -55,14 +55,13 @@ public:
     virtual void Clear(const TSecretKey& key, TDone done);
 
     // The calls started and not answered yet.
-    [[nodiscard]] size_t Waiting() const { return waiting_; }
+    [[nodiscard]] size_t Waiting() const;
 
 private:
     struct TCall;
     friend struct TCall;
     struct TCalls;  // the calls waiting, cancelled when the store goes
     std::unique_ptr<TCalls> calls_;
-    size_t waiting_ = 0;
 };
 
 }  // namespace quenvail::widgets
